@@ -580,7 +580,7 @@ TEST(DmmLogArguments, BadArgumentsExitWithTwo) {
         {"log", "--port", "COM1", "--bogus"},
         {"log", "--port", "COM1", "--mqtt", "http://broker/lab"},
         {"log", "--port", "COM1", "--mqtt", "mqtt://broker"},
-        {"log", "--port", "COM1", "--mqtt", "mqtt://user:pw@broker/lab"},
+        {"log", "--port", "COM1", "--mqtt", "mqtt://user:s3cr3t@broker/lab"},
         {"log", "--port", "COM1", "--mqtt", "mqtt://broker/lab", "--mqtt-cafile", "ca.crt"},
         {"log", "--port", "COM1", "--mqtt-cafile", "ca.crt"},
     };
@@ -589,13 +589,28 @@ TEST(DmmLogArguments, BadArgumentsExitWithTwo) {
         p.start(dmmPath(), args);
         ASSERT_TRUE(p.waitForFinished(5000));
         EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
+        EXPECT_FALSE(p.readAllStandardError().contains("s3cr3t")) << "the password is masked";
     }
 }
 
+// Bytes that are not UTF-8 would reach the broker changed (as U+FFFD): they are refused.
+TEST(DmmLogArguments, AnArgumentThatIsNotUtf8IsRefused) {
+    if (!QFile::exists(dmmPath())) GTEST_SKIP() << "dmm is not built";
+    const char* script =
+        R"sh(exec "$0" log --port /dev/null/x --mqtt "$(printf 'mqtt://b/a\377')")sh";
+    QProcess p;
+    p.start("sh", {"-c", script, dmmPath()});
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardError().contains("not valid UTF-8"));
+}
+
+// Nothing is left behind: the output file this run would have made is not there.
 TEST(DmmLogArguments, APortThatCannotBeOpenedIsReported) {
     if (!QFile::exists(dmmPath())) GTEST_SKIP() << "dmm is not built";
+    QTemporaryDir dir;
     QProcess p;
-    p.start(dmmPath(), {"log", "--port", "/dev/does-not-exist"});
+    p.start(dmmPath(), {"log", "--port", "/dev/does-not-exist", "--out", dir.filePath("new.xls")});
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(p.readAllStandardError().contains("cannot open"));
