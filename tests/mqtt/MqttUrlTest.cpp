@@ -40,7 +40,15 @@ TEST(MqttUrl, ReadsEveryPart) {
 }
 
 TEST(MqttUrl, SaysWhatIsWrong) {
-    const std::pair<const char*, const char*> cases[] = {
+    // The longest topic, PREFIX/reading, must fit MQTT's 65,535 bytes.
+    const std::string longest = "mqtt://broker/" + std::string(65535 - 8, 'p');
+    MqttUrl fits;
+    EXPECT_EQ(MqttUrl::parse(longest, fits), "");
+    const std::pair<std::string, const char*> cases[] = {
+        {longest + "p", "longer than 65527 bytes"},
+        {"mqtt://broker/lab\xff", "not valid UTF-8"},
+        {"mqtt://broker/lab/\xc0\xaf", "not valid UTF-8"}, // an overlong '/'
+        {"mqtt://broker/\xed\xa0\x80", "not valid UTF-8"}, // a surrogate
         {"http://broker/lab", "the URL must have the form"},
         {"broker/lab", "the URL must have the form"},
         {"mqtt://broker", "needs a topic prefix"},
@@ -63,9 +71,20 @@ TEST(MqttUrl, SaysWhatIsWrong) {
         MqttUrl url;
         url.host = "untouched";
         const std::string got = MqttUrl::parse(text, url);
-        EXPECT_NE(got.find(error), std::string::npos) << text << ": " << got;
-        EXPECT_EQ(url.host, "untouched") << text;
+        EXPECT_NE(got.find(error), std::string::npos) << text.substr(0, 40) << ": " << got;
+        EXPECT_EQ(url.host, "untouched") << text.substr(0, 40);
     }
+}
+
+TEST(MqttUrl, MaskedHidesOnlyThePassword) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"mqtt://user:secret@broker/lab", "mqtt://user:***@broker/lab"},
+        {"mqtts://u:p@ss:w@broker:8883/a@b", "mqtts://u:***@broker:8883/a@b"},
+        {"mqtt://user@broker/lab", "mqtt://user@broker/lab"},
+        {"mqtt://[::1]:1883/lab", "mqtt://[::1]:1883/lab"},
+        {"user:secret@broker", "user:***@broker"},
+    };
+    for (const auto& [text, masked] : cases) EXPECT_EQ(MqttUrl::masked(text), masked) << text;
 }
 
 } // namespace

@@ -47,8 +47,8 @@ protected:
         sim.waitForFinished(5000);
     }
 
-    // Runs dmm log with `args` for about `ms`, then ends it with Ctrl-C (SIGINT).
-    int runLog(const QStringList& args, int ms, QByteArray* out = nullptr) {
+    // Runs dmm log with `args` for about `ms`, then ends it with `signal` (Ctrl-C by default).
+    int runLog(const QStringList& args, int ms, QByteArray* out = nullptr, int signal = SIGINT) {
         QProcess log;
         log.setProgram(dmmPath());
         log.setArguments(QStringList{"log", "--port", pty} + args);
@@ -57,7 +57,7 @@ protected:
         const auto pid = static_cast<pid_t>(log.processId());
         log.waitForFinished(ms); // it may end by itself (--limit)
         if (log.state() == QProcess::Running) {
-            ::kill(pid, SIGINT);
+            ::kill(pid, signal);
             if (!log.waitForFinished(5000)) return -2;
         }
         if (out) *out = log.readAllStandardOutput();
@@ -251,6 +251,15 @@ TEST_F(DmmLog, CsvOnAFullDiskKeepsWholeRows) {
     EXPECT_EQ(rowsSaid(err, file), l.size() - 1) << err.toStdString();
 }
 
+// A service stop (SIGTERM) and a closed terminal (SIGHUP) end the run as Ctrl-C does.
+TEST_F(DmmLog, EveryStopSignalEndsTheRunInOrder) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        const QString file = dir.filePath(QString::number(signal) + ".xls");
+        EXPECT_EQ(runLog({"--out", file}, 600, nullptr, signal), 0) << signal;
+        EXPECT_TRUE(parseRows(fileBytes(file)).problem.isEmpty()) << signal;
+    }
+}
+
 TEST_F(DmmLog, StandardOutputGetsTheHeaderThenRows) {
     QByteArray out;
     ASSERT_EQ(runLog({}, 600, &out), 0);
@@ -368,6 +377,7 @@ TEST_F(DmmLog, RefusesAnXmlOrForeignFileBeforeWriting) {
         {"text.csv", QByteArray(kHeaderLine) + dataRow(1), "not the CSV header"},
         {"csv.txt", "\xEF\xBB\xBFno,time,function,display,unit,value,base_unit,range,judge\r\n",
          "not the data file header"},
+        {"negative.xls", QByteArray(kHeaderLine) + dataRow(-5), "no record number above 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,6 +466,42 @@ TEST_F(DmmLog, APortThatGoesAwayIsReopenedAndNumberingGoesOn) {
     EXPECT_TRUE(consecutive(rows.numbers)) << "numbering goes on after the port is back";
 }
 
+// The file deleted under the logger (a cleanup job): it is made again with the rows it held and
+// numbering goes on; if it cannot be (its folder went too), the run ends with exit 1 and says
+// how many rows are lost.
+TEST_F(DmmLog, ADeletedFileIsMadeAgainWithItsRows) {
+    for (const bool folderGoes : {false, true}) {
+        SCOPED_TRACE(folderGoes);
+        const QString folder = dir.filePath(folderGoes ? "goes" : "stays");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + "/bench.xls";
+        QProcess log;
+        startLog(log, {"--out", file});
+        ASSERT_TRUE(waitUntil([&] { return fileBytes(file).count('\n') > 3; }, 5000));
+        const qsizetype before = fileBytes(file).count('\n');
+        ASSERT_TRUE(QFile::remove(file));
+        if (folderGoes) {
+            ASSERT_TRUE(QDir().rmdir(folder));
+            EXPECT_EQ(endsByItself(log, 5000), 1);
+            const QString err = QString::fromLocal8Bit(log.readAllStandardError());
+            EXPECT_TRUE(err.contains(QRegularExpression("rows? (is|are) lost")))
+                << err.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(waitUntil([&] { return fileBytes(file).count('\n') > before + 5; }, 5000));
+        ::kill(static_cast<pid_t>(log.processId()), SIGINT);
+        ASSERT_TRUE(log.waitForFinished(5000));
+        EXPECT_EQ(log.exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(log.readAllStandardError());
+        EXPECT_TRUE(err.contains("was deleted")) << err.toStdString();
+        const Rows rows = parseRows(fileBytes(file));
+        EXPECT_TRUE(rows.problem.isEmpty()) << rows.problem.toStdString();
+        EXPECT_EQ(rows.numbers.value(0), 1);
+        EXPECT_TRUE(consecutive(rows.numbers));
+        EXPECT_EQ(rowsSaid(err, file), rows.numbers.size()) << err.toStdString();
+    }
+}
+
 TEST_F(DmmLog, AtTheRecordLimitItSaysSoAndEndsWithTheFileComplete) {
     const QString file = dir.filePath("five.xls");
     QProcess log;
@@ -469,19 +515,22 @@ TEST_F(DmmLog, AtTheRecordLimitItSaysSoAndEndsWithTheFileComplete) {
     EXPECT_EQ(rows.numbers, (QList<long long>{1, 2, 3, 4, 5}));
 }
 
-// Numbering never wraps: after 2147483647 recording stops as at the record limit.
+// Numbering goes on after the largest record number, never wrapping: after 2147483647 recording
+// stops as at the record limit.
 TEST_F(DmmLog, RecordNumbersStopAtTheLargest) {
     struct Case {
-        long long last;         // the existing file's last record number
+        QList<long long> held;  // the existing file's record numbers
         QList<long long> added; // the rows dmm log appends
     };
-    for (const Case& c : {Case{2147483645, {2147483646, 2147483647}}, Case{2147483647, {}}}) {
-        SCOPED_TRACE(c.last);
-        const QString file = dir.filePath(QString::number(c.last) + ".xls");
+    for (const Case& c : {Case{{2147483645}, {2147483646, 2147483647}}, Case{{2147483647}, {}},
+                          Case{{2147483646, -5}, {2147483647}}}) {
+        SCOPED_TRACE(c.held.front());
+        const QString file = dir.filePath(QString::number(c.held.front()) + ".xls");
         {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(kHeaderLine) + dataRow(c.last));
+            f.write(kHeaderLine);
+            for (long long no : c.held) f.write(dataRow(no));
         }
         QProcess log;
         startLog(log, {"--out", file});
@@ -490,7 +539,7 @@ TEST_F(DmmLog, RecordNumbersStopAtTheLargest) {
         EXPECT_TRUE(err.contains("2147483647, the largest")) << err.toStdString();
         const Rows rows = parseRows(fileBytes(file));
         EXPECT_TRUE(rows.problem.isEmpty()) << rows.problem.toStdString();
-        EXPECT_EQ(rows.numbers, QList<long long>{c.last} + c.added);
+        EXPECT_EQ(rows.numbers, c.held + c.added);
     }
 }
 
@@ -571,7 +620,7 @@ TEST(DmmLogArguments, BadArgumentsExitWithTwo) {
         {"log", "--port", "COM1", "--bogus"},
         {"log", "--port", "COM1", "--mqtt", "http://broker/lab"},
         {"log", "--port", "COM1", "--mqtt", "mqtt://broker"},
-        {"log", "--port", "COM1", "--mqtt", "mqtt://user:pw@broker/lab"},
+        {"log", "--port", "COM1", "--mqtt", "mqtt://user:s3cr3t@broker/lab"},
         {"log", "--port", "COM1", "--mqtt", "mqtt://broker/lab", "--mqtt-cafile", "ca.crt"},
         {"log", "--port", "COM1", "--mqtt-cafile", "ca.crt"},
     };
@@ -580,16 +629,32 @@ TEST(DmmLogArguments, BadArgumentsExitWithTwo) {
         p.start(dmmPath(), args);
         ASSERT_TRUE(p.waitForFinished(5000));
         EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
+        EXPECT_FALSE(p.readAllStandardError().contains("s3cr3t")) << "the password is masked";
     }
 }
 
+// Bytes that are not UTF-8 would reach the broker changed (as U+FFFD): they are refused.
+TEST(DmmLogArguments, AnArgumentThatIsNotUtf8IsRefused) {
+    if (!QFile::exists(dmmPath())) GTEST_SKIP() << "dmm is not built";
+    const char* script =
+        R"sh(exec "$0" log --port /dev/null/x --mqtt "$(printf 'mqtt://b/a\377')")sh";
+    QProcess p;
+    p.start("sh", {"-c", script, dmmPath()});
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardError().contains("not valid UTF-8"));
+}
+
+// Nothing is left behind: the output file this run would have made is not there.
 TEST(DmmLogArguments, APortThatCannotBeOpenedIsReported) {
     if (!QFile::exists(dmmPath())) GTEST_SKIP() << "dmm is not built";
+    QTemporaryDir dir;
     QProcess p;
-    p.start(dmmPath(), {"log", "--port", "/dev/does-not-exist"});
+    p.start(dmmPath(), {"log", "--port", "/dev/does-not-exist", "--out", dir.filePath("new.xls")});
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(p.readAllStandardError().contains("cannot open"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("new.xls")));
 }
 
 } // namespace
