@@ -616,6 +616,39 @@ TEST_F(DmmLog, VerdictsAreTheSameUnderEveryLocale) {
     }
 }
 
+// A supply switched on (the simulated meter's "switch-on" script: a creep below 0.15 V, then 1.5 V,
+// 5 V and 12 V): the rows are the 5 readings before the crossing of 1 V, the crossing reading and
+// those after it, 10 from the crossing on; then the run ends as at the record limit.
+TEST_F(DmmLog, ARiseThroughTheThresholdRecordsTheReadingsBeforeItThenStops) {
+    sim.terminate();
+    sim.waitForFinished(5000);
+    sim.setArguments({"simulate", "--pty", "--rate", "25", "--script", "switch-on"});
+    sim.start();
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    while (!sim.canReadLine()) ASSERT_TRUE(sim.waitForReadyRead(5000));
+    pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString file = dir.filePath("switch-on.xls");
+    QProcess log;
+    startLog(log, {"--out", file, "--start-when", "rises above 1 V", "--pretrigger", "5",
+                   "--stop-after", "10"});
+    EXPECT_EQ(endsByItself(log, 60000), 0);
+    const QString err = QString::fromLocal8Bit(log.readAllStandardError());
+    EXPECT_TRUE(err.contains("waiting for a reading that rises above 1 V")) << err.toStdString();
+    EXPECT_TRUE(err.contains("stopped after 10 readings; recording stops")) << err.toStdString();
+    EXPECT_EQ(rowsSaid(err, file), 15) << err.toStdString();
+    const Rows rows = parseRows(fileBytes(file));
+    EXPECT_TRUE(rows.problem.isEmpty()) << rows.problem.toStdString();
+    QList<long long> numbers;
+    QList<double> values;
+    for (qsizetype i = 0; i < rows.values.size(); ++i) {
+        numbers << i + 1;
+        values << rows.values[i].toDouble();
+    }
+    EXPECT_EQ(rows.numbers, numbers);
+    EXPECT_EQ(values, (QList<double>{0.145, 0.146, 0.147, 0.148, 0.149, 1.5, 5, 12, 12, 12, 12, 12,
+                                     12, 12, 12}));
+}
+
 TEST(DmmLogArguments, BadArgumentsExitWithTwo) {
     if (!QFile::exists(dmmPath())) GTEST_SKIP() << "dmm is not built";
     const QList<QStringList> cases = {
@@ -630,6 +663,13 @@ TEST(DmmLogArguments, BadArgumentsExitWithTwo) {
         {"log", "--port", "COM1", "--mqtt", "mqtt://user:s3cr3t@broker/lab"},
         {"log", "--port", "COM1", "--mqtt", "mqtt://broker/lab", "--mqtt-cafile", "ca.crt"},
         {"log", "--port", "COM1", "--mqtt-cafile", "ca.crt"},
+        {"log", "--port", "COM1", "--start-at", "25:00"},
+        {"log", "--port", "COM1", "--start-after", "10"},
+        {"log", "--port", "COM1", "--start-when", "rises above 1"},
+        {"log", "--port", "COM1", "--start-at", "22:00", "--start-after", "10m"},
+        {"log", "--port", "COM1", "--pretrigger", "10001"},
+        {"log", "--port", "COM1", "--stop-after", "0"},
+        {"log", "--port", "COM1", "--stop-at", "6"},
     };
     for (const auto& args : cases) {
         QProcess p;
